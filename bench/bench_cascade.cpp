@@ -54,6 +54,7 @@
 #include <litehtml/litehtml.h>
 
 #include "litehtml_null_container.h"
+#include "quick.h"
 #endif
 
 namespace {
@@ -365,7 +366,7 @@ BENCHMARK(BM_Quorvel_Cascade)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quorvel_ParseAndCascade)->Unit(benchmark::kMillisecond);
 #ifdef QV_HAVE_LITEHTML
 // A document takes litehtml a second or more: the time is long enough for several runs.
-BENCHMARK(BM_Litehtml_CreateDocument)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_Litehtml_CreateDocument)->Unit(benchmark::kMillisecond)->MinTime(qvbench::MinTime(5.0));
 #endif
 
 int main(int argc, char** argv) {

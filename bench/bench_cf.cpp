@@ -109,7 +109,7 @@ void CompareRounds() {
   std::printf("%-6s %12s %12s %10s %12s %14s\n", "round", "plain s", "rules s", "added", "soffice s", "soffice/ours");
   double bestPlain = 1e30, bestRules = 1e30, bestOffice = 1e30;
   size_t len = 0;
-  for (int r = 0; r < 3; ++r) {
+  for (int r = 0; r < qvbench::Iterations(3); ++r) {
     const double p = OursSeconds(plain, len);
     const double c = OursSeconds(rules, len);
     const double s = SofficeSeconds(rules);
@@ -122,6 +122,9 @@ void CompareRounds() {
               bestPlain, bestRules, (bestRules / bestPlain - 1) * 100,
               bestOffice < 1e30 ? std::to_string(bestOffice).c_str() : "not installed",
               bestOffice < 1e30 ? bestOffice / bestRules : 0.0);
+  if (bestOffice < 1e30)
+    std::printf("RATIO\tworkbook with rules (ours/soffice)\t%.6f\t%.6f\t%.6g\t-\n", bestRules, bestOffice,
+                bestRules / bestOffice);
   fs::remove_all(TempDir());
 }
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "formats/engine.h"
@@ -164,13 +165,15 @@ void CompareWithSoffice(const std::vector<TFile>& AllFiles) {
   std::printf("%-6s %6s %8s %10s %12s %12s %8s   (one thread, %d round%s, seconds summed over rounds)\n", "format",
               "files", "failed", "ours s", "ours both s", "soffice s", "ratio", rounds, rounds == 1 ? "" : "s");
   TRow total;
+  std::vector<std::tuple<std::string, double, double>> ratios;
   for (const auto& [format, row] : rows) {
     const bool peer = soffice && SofficeReads.count(format);
     std::printf("%-6s %6d %8d %10.3f", format.c_str(), row.Files, row.OursFailed, row.Ours);
-    if (peer && row.OursBoth > 0)
+    if (peer && row.OursBoth > 0) {
       std::printf(" %12.3f %12.3f %8.1f  (soffice made nothing of %d)\n", row.OursBoth, row.Soffice,
                   row.Soffice / row.OursBoth, row.SofficeFailed);
-    else
+      if (row.Soffice > 0) ratios.push_back({format, row.OursBoth, row.Soffice});
+    } else
       std::printf("\n");
     total.Files += row.Files;
     total.OursFailed += row.OursFailed;
@@ -183,6 +186,10 @@ void CompareWithSoffice(const std::vector<TFile>& AllFiles) {
     std::printf(" %12.3f %12.3f %8.1f\n", total.OursBoth, total.Soffice, total.Soffice / total.OursBoth);
   else
     std::printf("\n");
+  // The same as ratios of ours to soffice (the files both read), for the ratio table.
+  if (total.Soffice > 0) ratios.push_back({"total", total.OursBoth, total.Soffice});
+  for (const auto& [name, ours, office] : ratios)
+    std::printf("RATIO\t%s (ours/soffice)\t%.6f\t%.6f\t%.6g\t-\n", name.c_str(), ours, office, ours / office);
   std::fflush(stdout);
   fs::remove_all(Dir());
 }

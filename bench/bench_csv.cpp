@@ -4,7 +4,7 @@
 // the file building the same "<tr><td>" text with html.escape). One thread, rounds alternating;
 // Python's time is measured inside its process, without its start-up. Besides the Google
 // Benchmark case the program prints a table with the ratio (above 1: ours is faster).
-// QV_CSV_BIG_ROWS sets the size of the written file (rows, default 2,000,000).
+// QV_CSV_BIG_ROWS sets the size of the written file (rows, default 2,000,000; 200,000 in a quick run).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +17,7 @@
 
 #include "formats/text/text_document.h"
 #include "rtl/strings.h"
+#include "quick.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ double PythonSeconds(const std::string& Path, char Separator) {
 
 std::string WriteBigFile() {
   const char* env = std::getenv("QV_CSV_BIG_ROWS");
-  const long rows = env ? std::atol(env) : 2000000;
+  const long rows = env ? std::atol(env) : qvbench::Quick() ? 200000 : 2000000;
   const std::string path = std::filesystem::temp_directory_path().string() + "/bench_csv_big.csv";
   std::ofstream f(path, std::ios::binary);
   std::string line;
@@ -83,7 +84,7 @@ void CompareRounds() {
   files.push_back({"big.csv", WriteBigFile()});
   std::printf("%-10s %6s %12s %12s %8s\n", "file", "round", "ours s", "python s", "ratio");
   for (const auto& [name, path] : files) {
-    const int rounds = name == "big.csv" ? 3 : 5;
+    const int rounds = qvbench::Iterations(name == "big.csv" ? 3 : 5);
     double ours = 1e30, python = 1e30;
     for (int r = 0; r < rounds; ++r) {
       size_t len = 0;
@@ -94,6 +95,7 @@ void CompareRounds() {
       python = std::min(python, p);
     }
     std::printf("%-10s %6s %12.4f %12.4f %8.2f  (best of each)\n", name.c_str(), "best", ours, python, python / ours);
+    std::printf("RATIO\t%s (ours/python)\t%.6f\t%.6f\t%.6g\t-\n", name.c_str(), ours, python, ours / python);
   }
   std::filesystem::remove(std::filesystem::temp_directory_path() / "bench_csv_big.csv");
 }

@@ -19,6 +19,7 @@
 #include "layout/document.h"
 #include "layout/text_element.h"
 #include "rtl/strings.h"
+#include "quick.h"
 
 static const bool kScreenCanvas = (qv::UseScreenCanvasClass(), true);
 
@@ -99,7 +100,10 @@ void BM_PasteWikipediaMidParagraph(benchmark::State& State) {
   }
   State.counters["fragment_bytes"] = double(body.size());
 }
-BENCHMARK(BM_PasteWikipediaMidParagraph)->Arg(1)->Arg(2)->MinTime(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteWikipediaMidParagraph)->Arg(1)->Arg(2)->MinTime(qvbench::MinTime(3))->Unit(benchmark::kMillisecond);
+
+// A thousand pastes into one page (a hundred in a quick run).
+const int kSmallPastes = qvbench::Quick() ? 100 : 1000;
 
 void BM_ThousandSmallPastes(benchmark::State& State) {
   if (bench_editor::ParagraphsHtml().empty()) {
@@ -111,7 +115,7 @@ void BM_ThousandSmallPastes(benchmark::State& State) {
     State.PauseTiming();
     auto page = std::make_unique<TPastePage>();
     State.ResumeTiming();
-    for (int k = 0; k < 1000; ++k) {
+    for (int k = 0; k < kSmallPastes; ++k) {
       if (!page->CaretInto(k)) continue;
       page->Paste(SmallPaste(k));
       ++done;

@@ -45,7 +45,10 @@ THtCanvasScene PageScene() {
 TPage& Page() {
   static TPage* P = [] {
     auto* p = new TPage();
-    const THtCanvasClass* Ref = THtCanvasFMX::ClassRef();  // also makes it RefCanvasClass
+    // The meta canvas takes its pens, brushes and fonts from the reference canvas class, which
+    // the program sets at start-up; the page is recorded with the screen canvas's, as there.
+    UseScreenCanvasClass();
+    const THtCanvasClass* Ref = THtCanvasFMX::ClassRef();
     p->Fonts.reset(Ref->CreateFontCollection());
     THtFont* Sans = p->Fonts->GetFont(u"DejaVu Sans", {}, {}, 13);
     THtFont* Serif = p->Fonts->GetFont(u"Liberation Serif", THtFontStyles{hfsBold}, {}, 18);

@@ -1,8 +1,8 @@
 // GIF decoding against giflib's DGifSlurp on the same bytes in memory, and the composition of
 // every frame (which giflib does not do). The pictures are written by giflib's encoder: 60
-// frames of 1920 x 1080 of a moving noisy pattern in 256 colours, the same interlaced, and one
-// with local colour tables, transparency and every disposal. Before timing, the colour indices
-// of every frame must equal giflib's.
+// frames (10 in a quick run) of 1920 x 1080 of a moving noisy pattern in 256 colours, the same
+// interlaced, and one with local colour tables, transparency and every disposal. Before timing,
+// the colour indices of every frame must equal giflib's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "canvas/gif_image.h"
+#include "quick.h"
 
 #ifdef QV_HAVE_GIFLIB
 #include <gif_lib.h>
@@ -20,7 +21,8 @@ namespace {
 
 using qv::TBytes;
 
-constexpr int W = 1920, H = 1080, Frames = 60;
+constexpr int W = 1920, H = 1080;
+const int Frames = qvbench::Quick() ? 10 : 60;
 
 enum TKind { kPlain, kInterlaced, kLocalTables };
 

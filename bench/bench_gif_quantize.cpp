@@ -26,6 +26,7 @@
 #include "canvas/gif_image.h"
 #include "fmx/bitmap.h"
 #include "foundation/parallel.h"
+#include "quick.h"
 
 #ifdef QV_HAVE_GIFLIB
 #include <gif_lib.h>
@@ -542,7 +543,10 @@ void BM_RatioToGiflib(benchmark::State& state) {
   state.counters["nearest/giflib"] = nearest / giflib;
   state.counters["dithered/giflib"] = dithered / giflib;
 }
-BENCHMARK(BM_RatioToGiflib)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_RatioToGiflib)
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(qvbench::MinTime(3));
 #endif
 
 // The LZW encoder alone: the GIFs our two reductions make of each picture (dithered through

@@ -26,6 +26,7 @@
 #include "layout/text_element.h"
 #include "rtl/codepage.h"
 #include "rtl/strings.h"
+#include "quick.h"
 
 #ifdef QV_HAVE_LITEHTML
 #include <litehtml/litehtml.h>
@@ -208,11 +209,12 @@ void BM_Litehtml_RootText(benchmark::State& State) {
 }  // namespace
 
 // 10,000 points for ours; litehtml's lookup walks its whole tree for every point, so it gets the
-// first 100 of the same points (compare the time per point).
-BENCHMARK(BM_Quorvel_HitTest)->Arg(kPoints)->Arg(100)->Unit(benchmark::kMillisecond);
+// first 100 of the same points (compare the time per point); 10 of them in a quick run.
+const int kPeerPoints = qvbench::Quick() ? 10 : 100;
+BENCHMARK(BM_Quorvel_HitTest)->Arg(kPoints)->Arg(kPeerPoints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quorvel_HitIndexBuild)->Unit(benchmark::kMillisecond);
 #ifdef QV_HAVE_LITEHTML
-BENCHMARK(BM_Litehtml_ElementByPoint)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Litehtml_ElementByPoint)->Arg(kPeerPoints)->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(BM_Quorvel_SelectAllText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quorvel_SearchOneLetter)->Unit(benchmark::kMillisecond);

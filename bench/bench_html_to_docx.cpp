@@ -26,6 +26,7 @@
 #include "peer_process.h"
 #include "rtl/codepage.h"
 #include "../tests/formats/docx_writer_fixture.h"
+#include "quick.h"
 
 
 namespace {
@@ -56,6 +57,8 @@ const std::vector<TInput>& Inputs() {
       r.push_back({e.path().filename().string(), e.path().string(), AsUTF8(bytes)});
     }
     std::sort(r.begin(), r.end(), [](const TInput& A, const TInput& B) { return A.Name < B.Name; });
+    // A quick run takes the first four pages (pandoc takes seconds over some of the others).
+    if (qvbench::Quick() && r.size() > 4) r.resize(4);
     return r;
   }();
   return inputs;
@@ -97,6 +100,8 @@ void PrintRatios() {
       peer += std::chrono::duration<double, std::milli>(t2 - t1).count();
     }
     std::printf("%-45s %12.1f %12.1f %8.3f\n", in.Name.c_str(), ours / rounds, peer / rounds, ours / peer);
+    std::printf("RATIO\t%s (ours/pandoc)\t%.6f\t%.6f\t%.6g\t-\n", in.Name.c_str(), ours / rounds / 1000,
+                peer / rounds / 1000, ours / peer);
   }
   std::filesystem::remove(out);
 }

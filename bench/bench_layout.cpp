@@ -17,8 +17,9 @@
 // of the two engines compare directly.
 //
 // Pages: every *.html of $QV_CORPUS/html (else ../shared/corpus/html beside the sources), the
-// Node.js API page /usr/share/doc/nodejs/api/all.html when installed, and every *.html of
-// $QV_BENCH_LAYOUT_DIR (scripts/bench_layout.sh puts the joined chapters of alice.epub there).
+// Node.js API page /usr/share/doc/nodejs/api/all.html when installed (not in a quick run: litehtml
+// takes seconds a layout of it), and every *.html of $QV_BENCH_LAYOUT_DIR
+// (scripts/bench_layout.sh puts the joined chapters of alice.epub there).
 // The element kinds are registered as in the program (tables lay out as tables). One thread.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -39,6 +40,7 @@
 #include "layout/document.h"
 #include "layout/layout_font.h"
 #include "rtl/codepage.h"
+#include "quick.h"
 
 #ifdef QV_HAVE_LITEHTML
 #include <litehtml/litehtml.h>
@@ -89,7 +91,8 @@ std::vector<std::filesystem::path> Pages() {
   const char* corpus = std::getenv("QV_CORPUS");
   addDir(corpus && *corpus ? std::filesystem::path(corpus) / "html"
                            : std::filesystem::path(QV_SOURCE_DIR) / "../shared/corpus/html");
-  if (std::filesystem::exists("/usr/share/doc/nodejs/api/all.html")) r.push_back("/usr/share/doc/nodejs/api/all.html");
+  if (!qvbench::Quick() && std::filesystem::exists("/usr/share/doc/nodejs/api/all.html"))
+    r.push_back("/usr/share/doc/nodejs/api/all.html");
   if (const char* extra = std::getenv("QV_BENCH_LAYOUT_DIR"); extra && *extra) addDir(extra);
   return r;
 }

@@ -9,7 +9,9 @@ Each file is converted once by each tool as one process, wall-clock time taken a
 process (start-up included for all), in N rounds (5) that alternate between the tools; the
 medians count; a run that fails or takes more than 30 s counts as not a number. Prints each file's times and the ratios wmf2svg / qvtool and inkscape / qvtool
 (above 1: qvtool is faster), then their smallest and median values, and each tool's start-up
-time with its median time less start-up. A peer that is not installed
+time with its median time less start-up, and the median of qvtool / peer ("median ours/PEER")
+for the ratio table. A quick run ($QV_BENCH_QUICK) takes the first six files and the best of
+three start-ups. A peer that is not installed
 is left out with one line (scripts/bench.sh installs libwmf-bin, emf2svg and inkscape).
 """
 
@@ -22,7 +24,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from proc_timing import median  # noqa: E402
+from proc_timing import median, quick  # noqa: E402
 
 # A peer that takes longer than this on a file is stopped; its time there counts as not a number.
 LIMIT = 30
@@ -57,6 +59,8 @@ def main():
         print("no corpus %s files (set QV_CORPUS)" % a.kind.upper())
         return 0
     files = sorted(os.path.join(folder, f) for f in os.listdir(folder) if f.lower().endswith("." + a.kind))
+    if quick():
+        files = files[:6]
     tmp = tempfile.mkdtemp()
     tools = {"qvtool": lambda f, o: [a.qvtool, "metafile", f, "--svg", o]}
     peer = {"wmf": ("wmf2svg", lambda f, o: ["wmf2svg", "-o", o, f]),
@@ -91,7 +95,7 @@ def main():
     idle = {"qvtool": [a.qvtool], "wmf2svg": ["wmf2svg", "--version"], "emf2svg-conv": ["emf2svg-conv", "--version"],
             "inkscape": ["inkscape", "--version"]}
     for t in tools:
-        best = min(run(idle[t])[0] for _ in range(10))
+        best = min(run(idle[t])[0] for _ in range(3 if quick() else 10))
         rest = [median(times[t][f]) - best for f in files]
         rest = [r for r in rest if r == r]
         print("%s: start-up %.1f ms, median time less start-up %.1f ms" % (t, best * 1000, median(rest) * 1000 if rest else float("nan")))
@@ -99,6 +103,7 @@ def main():
         v = [r for r in v if r == r]
         if v:
             print("%s / qvtool: smallest %.2f, median %.2f (%d files)" % (t, min(v), median(v), len(v)))
+            print("median ours/%s %s time: %.3f" % (t, a.kind, median([1 / r for r in v])))
     shutil.rmtree(tmp, ignore_errors=True)
     return 0
 

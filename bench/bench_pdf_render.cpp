@@ -2,8 +2,9 @@
 // lay out at scale 0.75, paint through the screen canvas, encode the PNG in memory), beside
 // `mutool draw -r 72` (mupdf-tools) and `pdftoppm -r 72 -png` (poppler-utils) of the same pages,
 // whose PNG files go to a temporary folder. Two sets: every corpus PDF that opens without a
-// password, and the pages of tracemonkey.pdf ten times over. Rounds alternate between the three
-// programs; one thread throughout (the peers run as one process each, their start counted).
+// password, and the pages of tracemonkey.pdf ten times over (twice in a quick run). Rounds
+// alternate between the three programs; one thread throughout (the peers run as one process
+// each, their start counted).
 // "ours/mutool" and "ours/pdftoppm" divide our time by the peer's; the per-page figures divide by
 // the pages drawn; "NAME:ours/mutool" and "NAME:ours/pdftoppm" are the same ratios of one file of
 // the corpus set.
@@ -53,7 +54,7 @@ std::vector<TFile> Tracemonkey10() {
   if (!Corpus) return {};
   const std::string P = std::string(Corpus) + "/pdf/tracemonkey.pdf";
   if (!fs::exists(P)) return {};
-  return std::vector<TFile>(10, TFile{P, qvbench::PdfPageCount(P)});
+  return std::vector<TFile>(qvbench::Quick() ? 2 : 10, TFile{P, qvbench::PdfPageCount(P)});
 }
 
 void Compare(benchmark::State& State, const std::vector<TFile>& Files) {

@@ -89,8 +89,13 @@ void Compare(benchmark::State& State, const std::vector<TFile>& Files) {
 void BM_PdfSvgCorpusBesideMutool(benchmark::State& State) { Compare(State, CorpusFiles()); }
 BENCHMARK(BM_PdfSvgCorpusBesideMutool)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(5));
 
+// Not in a quick run: mutool takes most of a minute over the 980 pages.
 void BM_PdfSvg980PagesBesideMutool(benchmark::State& State) { Compare(State, BigFile()); }
-BENCHMARK(BM_PdfSvg980PagesBesideMutool)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(3));
+[[maybe_unused]] const bool kBigFile =
+    !qvbench::Quick() &&
+    benchmark::RegisterBenchmark("BM_PdfSvg980PagesBesideMutool", BM_PdfSvg980PagesBesideMutool)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include "layout/element_paint.h"
 #include "layout/layout_font.h"
 #include "rtl/codepage.h"
+#include "quick.h"
 
 #ifdef QV_HAVE_LITEHTML
 #include <litehtml/litehtml.h>
@@ -36,7 +37,10 @@
 
 namespace {
 
-constexpr int32_t kWidth = 800, kHeight = 600, kMoves = 1000, kDepth = 5000;
+constexpr int32_t kWidth = 800, kHeight = 600, kDepth = 5000;
+// Pointer moves a run (the first 10 of the same points in a quick run: litehtml takes half a
+// second a move over the Node.js API page).
+const int32_t kMoves = qvbench::Quick() ? 10 : 1000;
 
 std::string ReadFile(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);

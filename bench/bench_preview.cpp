@@ -14,6 +14,7 @@
 #include "fmx/canvas.h"
 #include "formats/engine.h"
 #include "long_report.h"
+#include "quick.h"
 #include "viewer/print_preview_frame.h"
 
 namespace {
@@ -91,10 +92,13 @@ void BM_PreviewTemplates(benchmark::State& state) {
 BENCHMARK(BM_PreviewTemplates)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The pager's limit of pages: the preview and its thumbnails are built and the first view is
-// painted; the counter "maxrss_mb" is the process's peak memory afterwards.
+// painted; the counter "maxrss_mb" is the process's peak memory afterwards. A quick run makes a
+// tenth of the pages.
+const int kLongReportPages = qvbench::Quick() ? 1000 : 10000;
+
 void BM_TenThousandPages(benchmark::State& state) {
   qv::StartEngine();
-  const String report = LongReport(10000);
+  const String report = LongReport(kLongReportPages);
   for (auto _ : state) {
     qv::THtPreviewFrameFMX f;
     f.Realign();
@@ -114,7 +118,7 @@ BENCHMARK(BM_TenThousandPages)->Unit(benchmark::kMillisecond)->Iterations(1);
 // (the time), then the other pages ("rest_ms" counts their making, "pages" all of them).
 void BM_TenThousandPagesFirstView(benchmark::State& state) {
   qv::StartEngine();
-  const String report = LongReport(10000);
+  const String report = LongReport(kLongReportPages);
   for (auto _ : state) {
     qv::THtPreviewFrameFMX f;
     f.Realign();

@@ -8,7 +8,7 @@
 // user-agent sheet.
 //
 // Pages: every *.html of $QV_CORPUS/html (else ../shared/corpus/html beside the sources) and
-// the Node.js API page /usr/share/doc/nodejs/api/all.html when installed.
+// the Node.js API page /usr/share/doc/nodejs/api/all.html when installed (not in a quick run).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +28,7 @@
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "rtl/codepage.h"
+#include "quick.h"
 
 #ifdef QV_HAVE_LITEHTML
 #include <cairo.h>
@@ -56,7 +57,8 @@ std::vector<std::filesystem::path> Pages() {
     for (auto& e : std::filesystem::directory_iterator(d, ec))
       if (e.path().extension() == ".html") r.push_back(e.path());
   std::sort(r.begin(), r.end());
-  if (std::filesystem::exists("/usr/share/doc/nodejs/api/all.html")) r.push_back("/usr/share/doc/nodejs/api/all.html");
+  if (!qvbench::Quick() && std::filesystem::exists("/usr/share/doc/nodejs/api/all.html"))
+    r.push_back("/usr/share/doc/nodejs/api/all.html");
   return r;
 }
 

@@ -180,11 +180,11 @@ void BM_ChromiumLayout(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(BM_TableLayout)->Name("table/layout")->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_TableTotal)->Name("table/total")->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_TableLayout)->Name("table/layout")->Unit(benchmark::kMillisecond)->MinTime(qvbench::MinTime(3.0));
+BENCHMARK(BM_TableTotal)->Name("table/total")->Unit(benchmark::kMillisecond)->MinTime(qvbench::MinTime(3.0));
 #ifdef QV_HAVE_LITEHTML
-BENCHMARK(BM_LitehtmlRender)->Name("litehtml/render")->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_LitehtmlTotal)->Name("litehtml/total")->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LitehtmlRender)->Name("litehtml/render")->Unit(benchmark::kMillisecond)->MinTime(qvbench::MinTime(3.0));
+BENCHMARK(BM_LitehtmlTotal)->Name("litehtml/total")->Unit(benchmark::kMillisecond)->MinTime(qvbench::MinTime(3.0));
 #endif
 BENCHMARK(BM_ChromiumLayout)->Name("chromium/layout")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(3));
 

@@ -130,7 +130,7 @@ void Rounds() {
   }
   std::printf("%-6s %10s %12s %10s   %s\n", "round", "ours s", "soffice s", "xlrd s", "ratios (one thread)");
   double best[3] = {1e30, 1e30, 1e30};
-  for (int r = 0; r < 5; ++r) {
+  for (int r = 0; r < qvbench::Iterations(5); ++r) {
     const double t[3] = {Ours(file), Soffice(file), Xlrd(file)};
     std::printf("%-6d %10.3f %12.3f %10.3f   soffice/ours %.1f xlrd/ours %.1f\n", r, t[0], t[1], t[2],
                 t[1] > 0 ? t[1] / t[0] : 0.0, t[2] > 0 ? t[2] / t[0] : 0.0);
@@ -140,6 +140,10 @@ void Rounds() {
   std::printf("best: ours %.3f s, soffice %.3f s, xlrd %.3f s; soffice/ours %.1f, xlrd/ours %.1f (one thread)\n",
               best[0], best[1] < 1e30 ? best[1] : -1.0, best[2] < 1e30 ? best[2] : -1.0,
               best[1] < 1e30 ? best[1] / best[0] : 0.0, best[2] < 1e30 ? best[2] / best[0] : 0.0);
+  if (best[1] < 1e30)
+    std::printf("RATIO\tworkbook (ours/soffice)\t%.6f\t%.6f\t%.6g\t-\n", best[0], best[1], best[0] / best[1]);
+  if (best[2] < 1e30)
+    std::printf("RATIO\tworkbook (ours/xlrd)\t%.6f\t%.6f\t%.6g\t-\n", best[0], best[2], best[0] / best[2]);
   fs::remove_all(Dir());
 }
 

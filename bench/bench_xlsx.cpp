@@ -170,7 +170,7 @@ void CompareRounds() {
   std::printf("%-6s %10s %10s %12s %10s %10s %12s %12s\n", "round", "ours s", "ours MB", "soffice s", "soffice MB",
               "openpyxl s", "openpyxl MB", "ratios");
   double ours = 1e30, office = 1e30, py = 1e30;
-  for (int r = 0; r < 3; ++r) {
+  for (int r = 0; r < qvbench::Iterations(3); ++r) {
     const auto [o, peak] = OursInChild(path);
     const TPeer s = SofficeRun(path);
     const TPeer p = OpenpyxlRun(path);
@@ -185,6 +185,8 @@ void CompareRounds() {
               office < 1e30 ? std::to_string(office).c_str() : "not installed",
               py < 1e30 ? std::to_string(py).c_str() : "not installed", office < 1e30 ? office / ours : 0.0,
               py < 1e30 ? py / ours : 0.0);
+  if (office < 1e30) std::printf("RATIO\tworkbook (ours/soffice)\t%.6f\t%.6f\t%.6g\t-\n", ours, office, ours / office);
+  if (py < 1e30) std::printf("RATIO\tworkbook (ours/openpyxl)\t%.6f\t%.6f\t%.6g\t-\n", ours, py, ours / py);
   fs::remove_all(TempDir());
 }
 

@@ -15,4 +15,11 @@ inline bool Quick() {
 // N iterations, one in a quick run.
 inline int Iterations(int N) { return Quick() ? 1 : N; }
 
+// The shortest time a case of its own minimum runs: Seconds, a tenth of it (at least 0.1 s, so
+// the case still runs a few iterations) in a quick run.
+inline double MinTime(double Seconds) {
+  if (!Quick()) return Seconds;
+  return Seconds / 10 > 0.1 ? Seconds / 10 : (Seconds < 0.1 ? Seconds : 0.1);
+}
+
 }  // namespace qvbench

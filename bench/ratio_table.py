@@ -12,8 +12,11 @@ with it), and NAME.txt, the printed output of every benchmark.
 
 A program's results are paired case by case through PAIRS below (our benchmark and the peer's
 of the same case; the ratio is of their real times); ratios a benchmark computes itself are read
-from its counters through COUNTERS; a printed line "median ours/PEER LABEL: VALUE" (the process
-and custom benchmarks end with those) is taken as it stands, and so is a printed line in the common form every benchmark may print,
+from its counters through COUNTERS, and in every program from counters named "ours/PEER" or
+"CASE:ours/PEER" (our time over the peer's) and from a pair of counters "ours_ms" and "PEER_ms"
+(mean milliseconds of each, where the benchmark has no "ours/PEER" for that peer); a printed line
+"median ours/PEER LABEL: VALUE" (the process and custom benchmarks end with those) is taken as
+it stands, and so is a printed line in the common form every benchmark may print,
 
     RATIO<TAB>CASE<TAB>OURS<TAB>PEER<TAB>RATIO<TAB>REACH
 
@@ -52,7 +55,7 @@ PAIRS = {
                            (r"BM_UndoRedo30()$", r"chromium/UndoRedo30()$")],
     "bench_fonts": [(r"BM_(\w+)_Ours(.*)", r"BM_(\w+)_FreeType(.*)")],
     "bench_gif": [(r"BM_DecodeOurs(.*)", r"BM_DecodeGiflib(.*)")],
-    "bench_hittest": [(r"BM_Quorvel_HitTest(/100)", r"BM_Litehtml_ElementByPoint(/100)"),
+    "bench_hittest": [(r"BM_Quorvel_HitTest(/\d+)", r"BM_Litehtml_ElementByPoint(/\d+)"),
                       (r"BM_Quorvel_SelectAllText()", r"BM_Litehtml_RootText()")],
     "bench_html": [(r"BM_Quorvel_ParseAndBuild(.*)", r"BM_Libxml2_htmlReadMemory(.*)")],
     "bench_json": [(r"BM_JSON_Quorvel()", r"BM_JSON_Nlohmann()"), (r"BM_JSON_Quorvel()", r"BM_JSON_RapidJSONDom()")],
@@ -77,14 +80,12 @@ PAIRS = {
 # measured by the benchmark itself (the case is the benchmark's name and the counter's).
 COUNTERS = {
     "bench_gif_quantize": [(r"BM_RatioToGiflib/.*", ["nearest/giflib", "dithered/giflib"])],
-    "bench_pdf_bilevel": [(r"BM_Pdf.*", ["ours/pdfimages"])],
-    "bench_pdf_fonts": [(r"BM_Pdf.*", ["ours/pdffonts"])],
-    "bench_pdf_images": [(r"BM_Pdf.*", ["ours/pdfimages"])],
-    "bench_pdf_open": [(r"BM_Pdf.*", ["ours/pdfinfo"])],
-    "bench_pdf_structure": [(r"BM_PdfStructure.*", ["ours/qpdf"])],
-    "bench_pdf_svg": [(r"BM_Pdf.*", ["ours/mutool"])],
-    "bench_pdf_text": [(r"BM_Pdf.*", ["ours/pdftotext"])],
 }
+
+# Counters every program may write: "ours/PEER" or "CASE:ours/PEER", a ratio of times; "ours_ms"
+# beside "PEER_ms", mean times, read where the benchmark writes no ratio to that peer.
+OURS_COUNTER = re.compile(r"(?:(.+):)?ours/(\w+)$")
+PEER_MS = re.compile(r"(\w+)_ms$")
 
 # program: [(case, reach)], the ratio a case is to stay at or below where its line states none
 # (the case a regular expression over the whole case text).
@@ -158,6 +159,38 @@ def json_ratios(program, runs):
                     if b.get(c, 0) > 0:
                         label = " (%s)" % b["label"] if b.get("label") else ""
                         rows.append((program, "%s%s %s" % (b["name"], label, c), float(b[c]), None, None, None))
+    return rows + counter_ratios(program, runs)
+
+
+def counter_ratios(program, runs):
+    """The ratios a benchmark of any program writes as counters of the common names."""
+    rows = []
+    listed = {c for _, counters in COUNTERS.get(program, []) for c in counters}
+    for b in runs:
+        label = " (%s)" % b["label"] if b.get("label") else ""
+        named = set()
+        for c, value in b.items():
+            m = OURS_COUNTER.match(c) if isinstance(c, str) else None
+            if not m:
+                continue
+            named.add(m.group(2))
+            if c in listed or not isinstance(value, (int, float)) or value <= 0:
+                continue
+            ours = b.get("ours_ms") if not m.group(1) else None
+            peer = b.get(m.group(2) + "_ms") if not m.group(1) else None
+            rows.append((program, "%s%s %s" % (b["name"], label, c), float(value),
+                         ours / 1000 if ours else None, peer / 1000 if peer else None, None))
+        ours = b.get("ours_ms")
+        if isinstance(ours, (int, float)) and ours > 0:
+            for c, value in b.items():
+                m = PEER_MS.fullmatch(c) if isinstance(c, str) else None
+                # A peer whose ratio the benchmark wrote (under its name or a shorter one) is read
+                # from that ratio.
+                if not m or m.group(1) == "ours" or any(m.group(1).startswith(n) for n in named):
+                    continue
+                if isinstance(value, (int, float)) and value > 0:
+                    rows.append((program, "%s%s ours/%s" % (b["name"], label, m.group(1)), ours / value,
+                                 ours / 1000, value / 1000, None))
     return rows
 
 

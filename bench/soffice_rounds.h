@@ -1,5 +1,6 @@
 // Timing against LibreOffice (soffice --headless --convert-to pdf) for the presentation
-// benchmarks: best of three rounds per file, ours and soffice alternating, one thread.
+// benchmarks: best of three rounds per file, ours and soffice alternating, one thread (in a
+// quick run one round of the first four files).
 #pragma once
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "quick.h"
 
 namespace qvbench {
 
@@ -25,13 +28,15 @@ inline double SofficeSeconds(const std::filesystem::path& OutDir, const std::str
 
 // Prints one line a file (ours, soffice, their ratio) and the totals; Ours times one conversion
 // and sets the length of what it wrote. TempDir is removed afterwards.
-inline void CompareRounds(const std::vector<std::string>& Files, const std::filesystem::path& TempDir,
+inline void CompareRounds(const std::vector<std::string>& AllFiles, const std::filesystem::path& TempDir,
                           const std::function<double(const std::string&, size_t&)>& Ours) {
+  std::vector<std::string> Files = AllFiles;
+  if (Quick() && Files.size() > 4) Files.resize(4);
   if (Files.empty()) {
     std::printf("corpus not found (set QV_CORPUS)\n");
     return;
   }
-  constexpr int Rounds = 3;
+  const int Rounds = Quick() ? 1 : 3;
   std::printf("%-24s %12s %12s %10s\n", "file", "ours s", "soffice s", "ratio");
   double oursTotal = 0, officeTotal = 0;
   for (const std::string& f : Files) {
@@ -49,6 +54,9 @@ inline void CompareRounds(const std::vector<std::string>& Files, const std::file
   }
   std::printf("total (best of %d, one thread): ours %.4f s, soffice %.3f s, soffice/ours %.1f\n", Rounds, oursTotal,
               officeTotal, officeTotal > 0 ? officeTotal / oursTotal : 0.0);
+  // The same totals as a ratio of ours to soffice, for the ratio table.
+  if (officeTotal > 0)
+    std::printf("RATIO\ttotal (ours/soffice)\t%.6f\t%.6f\t%.6g\t-\n", oursTotal, officeTotal, oursTotal / officeTotal);
   std::filesystem::remove_all(TempDir);
 }
 
