@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,12 +34,81 @@ bool EndsWithJPEG(const rtl::String& Ext) {
   return ends(u".jpg") || ends(u".jpeg") || e == u"jpg" || e == u"jpeg";
 }
 
+// Source reduced by FX x FY blocks, each output channel the rounded mean of its block (over the
+// premultiplied values, so colour never exceeds alpha); nullptr when memory runs out.
+cairo_surface_t* ReduceByBlocks(cairo_surface_t* Source, int32_t W, int32_t H, int32_t FX, int32_t FY) {
+  const int32_t OW = (W + FX - 1) / FX, OH = (H + FY - 1) / FY;
+  cairo_surface_t* R = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, OW, OH);
+  if (cairo_surface_status(R) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(R);
+    return nullptr;
+  }
+  cairo_surface_flush(Source);
+  cairo_surface_flush(R);
+  const uint8_t* s = cairo_image_surface_get_data(Source);
+  uint8_t* d = cairo_image_surface_get_data(R);
+  const int64_t ss = cairo_image_surface_get_stride(Source), ds = cairo_image_surface_get_stride(R);
+  std::vector<uint64_t> sums(size_t(OW) * 4);
+  for (int32_t oy = 0; oy < OH; ++oy) {
+    std::fill(sums.begin(), sums.end(), 0);
+    const int32_t y0 = oy * FY, y1 = std::min(H, y0 + FY);
+    for (int32_t y = y0; y < y1; ++y) {
+      const uint8_t* row = s + y * ss;
+      for (int32_t ox = 0; ox < OW; ++ox) {
+        const int32_t x0 = ox * FX, x1 = std::min(W, x0 + FX);
+        uint32_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+        for (const uint8_t* p = row + int64_t(x0) * 4, *e = row + int64_t(x1) * 4; p < e; p += 4)
+          c0 += p[0], c1 += p[1], c2 += p[2], c3 += p[3];
+        uint64_t* t = &sums[size_t(ox) * 4];
+        t[0] += c0, t[1] += c1, t[2] += c2, t[3] += c3;
+      }
+    }
+    uint8_t* out = d + oy * ds;
+    for (int32_t ox = 0; ox < OW; ++ox) {
+      const uint64_t n = uint64_t(std::min(W, ox * FX + FX) - ox * FX) * uint64_t(y1 - y0);
+      for (int c = 0; c < 4; ++c) out[ox * 4 + c] = uint8_t((sums[size_t(ox) * 4 + c] + n / 2) / n);
+    }
+  }
+  cairo_surface_mark_dirty(R);
+  return R;
+}
+
 }  // namespace
 
 TBitmap::TBitmap(int32_t AWidth, int32_t AHeight) { SetSize(AWidth, AHeight); }
 
 TBitmap::~TBitmap() {
+  DropReduced();
   if (FSurface) cairo_surface_destroy(FSurface);
+}
+
+void TBitmap::DropReduced() const {
+  if (FReduced) cairo_surface_destroy(FReduced);
+  FReduced = nullptr;
+  FReducedX = FReducedY = 0;
+}
+
+cairo_surface_t* TBitmap::Surface() const {
+  std::lock_guard<std::mutex> Lock(FReducedLock);
+  DropReduced();
+  FUntouched = false;
+  return FSurface;
+}
+
+cairo_surface_t* TBitmap::ReducedSurface(int32_t FX, int32_t FY) const {
+  if (FX < 1 || FY < 1) return nullptr;
+  std::lock_guard<std::mutex> Lock(FReducedLock);
+  if (!FSurface) return nullptr;
+  FX = std::min(FX, FWidth);
+  FY = std::min(FY, FHeight);
+  if (!FReduced || FReducedX != FX || FReducedY != FY) {
+    DropReduced();
+    FReduced = ReduceByBlocks(FSurface, FWidth, FHeight, FX, FY);
+    if (!FReduced) return nullptr;
+    FReducedX = FX;
+    FReducedY = FY;
+  }
+  return cairo_surface_reference(FReduced);
 }
 
 TPixelFormat TBitmap::PixelFormat() const {
@@ -53,6 +123,10 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   if (AWidth < 0 || AHeight < 0 || AWidth > MaxSide || AHeight > MaxSide)
     throw EBitmapCodecError("Bitmap size out of range");
   if (AWidth == FWidth && AHeight == FHeight && (FSurface || AWidth == 0 || AHeight == 0)) return;
+  {
+    std::lock_guard<std::mutex> Lock(FReducedLock);
+    DropReduced();
+  }
   if (FSurface) cairo_surface_destroy(FSurface);
   FSurface = nullptr;
   FWidth = FNaturalWidth = AWidth;
@@ -71,7 +145,11 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
 
 bool TBitmap::Map(TMapAccess Access, TBitmapData& Data) {
   if (!FSurface) return false;
-  if (Access != TMapAccess::Read) FUntouched = false;
+  if (Access != TMapAccess::Read) {
+    FUntouched = false;
+    std::lock_guard<std::mutex> Lock(FReducedLock);
+    DropReduced();
+  }
   cairo_surface_flush(FSurface);
   Data.Data = cairo_image_surface_get_data(FSurface);
   Data.Pitch = cairo_image_surface_get_stride(FSurface);
@@ -97,6 +175,10 @@ void TBitmap::Assign(const TBitmap* Source) {
   FNaturalWidth = Source->FNaturalWidth;
   FNaturalHeight = Source->FNaturalHeight;
   FUntouched = false;
+  {
+    std::lock_guard<std::mutex> Lock(FReducedLock);
+    DropReduced();
+  }
   cairo_surface_flush(Source->FSurface);
   cairo_surface_flush(FSurface);
   const uint8_t* s = cairo_image_surface_get_data(Source->FSurface);
@@ -134,6 +216,10 @@ void TBitmap::LoadFromStream(rtl::TStream& Stream) {
     ok = codec::DecodeJPEGToSurfaceReduced(data, size, ImagePixelBudget(), &image, &w, &h, message);
   if (!ok) throw EBitmapCodecError(message);
   // The decoded surface becomes the bitmap's own.
+  {
+    std::lock_guard<std::mutex> Lock(FReducedLock);
+    DropReduced();
+  }
   if (FSurface) cairo_surface_destroy(FSurface);
   FSurface = image;
   FWidth = cairo_image_surface_get_width(image);

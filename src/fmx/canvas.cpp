@@ -758,7 +758,11 @@ void TCanvas::DrawRect(const TRectF& R, float XRadius, float YRadius, uint8_t Co
 
 void TCanvas::DrawBitmap(const TBitmap& Bitmap, const TRectF& SrcRect, const TRectF& DstRect, float Opacity,
                          bool HighSpeed) {
-  if (!Bitmap.Surface() || !rtl::IsFinite(SrcRect) || !rtl::IsFinite(DstRect) || !rtl::IsFinite(Opacity) || Opacity <= 0) return;
+  // Drawing from the bitmap leaves its reduced copy in place (Surface() would drop it).
+  if (Bitmap.IsEmpty() || !Bitmap.FSurface || !rtl::IsFinite(SrcRect) || !rtl::IsFinite(DstRect) ||
+      !rtl::IsFinite(Opacity) || Opacity <= 0)
+    return;
+  Bitmap.FUntouched = false;
   double sw = SrcRect.Width(), sh = SrcRect.Height(), dw = DstRect.Width(), dh = DstRect.Height();
   if (!(sw > 0) || !(sh > 0) || !(dw > 0) || !(dh > 0)) return;
   cairo_new_path(FCr);
@@ -766,7 +770,31 @@ void TCanvas::DrawBitmap(const TBitmap& Bitmap, const TRectF& SrcRect, const TRe
   cairo_save(FCr);
   cairo_translate(FCr, DstRect.Left, DstRect.Top);
   cairo_scale(FCr, dw / sw, dh / sh);
-  cairo_set_source_surface(FCr, Bitmap.Surface(), -SrcRect.Left, -SrcRect.Top);
+  double sx = -SrcRect.Left, sy = -SrcRect.Top;
+  cairo_surface_t* Source = Bitmap.FSurface;
+  cairo_surface_t* Reduced = nullptr;
+  const bool Whole = SrcRect.Left == 0 && SrcRect.Top == 0 && sw == Bitmap.Width() && sh == Bitmap.Height();
+  if (!HighSpeed && Whole) {
+    // Device pixels per picture pixel along each of its axes. Drawn below half size both ways,
+    // the picture is first averaged over whole blocks of pixels, leaving cairo's filter a
+    // reduction of under two. Only the whole picture: the blocks of a part of it would take in
+    // pixels from beyond its edges.
+    cairo_matrix_t m;
+    cairo_get_matrix(FCr, &m);
+    const double px = std::hypot(m.xx, m.yx), py = std::hypot(m.xy, m.yy);
+    if (px > 0 && py > 0 && px < 0.5 && py < 0.5) {
+      // A scale a rounding step away from a whole fraction takes that fraction's factor.
+      const int32_t fx = int32_t(std::min(std::floor(1 / px + 1e-4), double(Bitmap.Width())));
+      const int32_t fy = int32_t(std::min(std::floor(1 / py + 1e-4), double(Bitmap.Height())));
+      if (fx >= 2 && fy >= 2) Reduced = Bitmap.ReducedSurface(fx, fy);
+      if (Reduced) {
+        cairo_scale(FCr, fx, fy);
+        sx /= fx, sy /= fy, sw /= fx, sh /= fy;
+        Source = Reduced;
+      }
+    }
+  }
+  cairo_set_source_surface(FCr, Source, sx, sy);
   cairo_pattern_t* Pat = cairo_get_source(FCr);
   cairo_pattern_set_filter(Pat, HighSpeed ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
   cairo_pattern_set_extend(Pat, CAIRO_EXTEND_PAD);
@@ -774,6 +802,7 @@ void TCanvas::DrawBitmap(const TBitmap& Bitmap, const TRectF& SrcRect, const TRe
   cairo_clip(FCr);
   cairo_paint_with_alpha(FCr, std::min(Opacity, 1.0f));
   cairo_restore(FCr);
+  if (Reduced) cairo_surface_destroy(Reduced);
 }
 
 void TCanvas::Clear(uint32_t Color) {
