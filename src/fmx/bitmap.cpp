@@ -34,6 +34,78 @@ bool EndsWithJPEG(const rtl::String& Ext) {
   return ends(u".jpg") || ends(u".jpeg") || e == u"jpg" || e == u"jpeg";
 }
 
+// The sums of an FX x FY block's four channels rounded to their mean, into Out.
+// A multiplication by the reciprocal, set right by one step where it rounds the wrong way.
+inline void PutMean(const uint64_t (&T)[4], uint64_t Count, uint8_t* Out) {
+  const double inv = 1.0 / double(Count);
+  for (int c = 0; c < 4; ++c) {
+    const uint64_t n = T[c] + Count / 2;
+    uint64_t q = uint64_t(double(n) * inv);
+    if (q * Count > n) --q;
+    else if ((q + 1) * Count <= n) ++q;
+    Out[c] = uint8_t(q);
+  }
+}
+
+// Rows Y0 to Y1 (at most 257 of them) of the source averaged over FX-wide blocks into Out. Two
+// pixels (eight bytes) are summed at a time in 16-bit lanes of two words: Even takes bytes 0, 2,
+// 4 and 6 (blue and red of both pixels), Odd bytes 1, 3, 5 and 7 (green and alpha).
+void ReduceRowsPaired(const uint8_t* S, int64_t SS, int32_t W, int32_t Y0, int32_t Y1, int32_t FX,
+                      std::vector<uint64_t>& Even, std::vector<uint64_t>& Odd, uint8_t* Out) {
+  constexpr uint64_t Lanes = 0x00FF00FF00FF00FFull;
+  const int32_t pairs = W / 2;
+  std::fill(Even.begin(), Even.end(), 0);
+  std::fill(Odd.begin(), Odd.end(), 0);
+  uint64_t* __restrict e = Even.data();
+  uint64_t* __restrict o = Odd.data();
+  for (int32_t y = Y0; y < Y1; ++y) {
+    const uint8_t* row = S + y * SS;
+    for (int32_t i = 0; i < pairs; ++i) {
+      uint64_t v;
+      std::memcpy(&v, row + size_t(i) * 8, 8);
+      e[i] += v & Lanes;
+      o[i] += (v >> 8) & Lanes;
+    }
+    if (W & 1) {
+      uint32_t v;
+      std::memcpy(&v, row + size_t(pairs) * 8, 4);
+      e[pairs] += uint64_t(v) & Lanes;
+      o[pairs] += (uint64_t(v) >> 8) & Lanes;
+    }
+  }
+  // Pixel x's blue and red are lanes 2 (x & 1) and 2 (x & 1) + 1 of Even word x / 2, its green
+  // and alpha the same lanes of Odd.
+  const uint64_t rows = uint64_t(Y1 - Y0);
+  for (int32_t x0 = 0, ox = 0; x0 < W; x0 += FX, ++ox) {
+    const int32_t x1 = std::min(W, x0 + FX);
+    uint64_t t[4] = {0, 0, 0, 0};
+    for (int32_t x = x0; x < x1; ++x) {
+      const unsigned shift = unsigned(x & 1) * 32;
+      const uint64_t we = e[x / 2] >> shift, wo = o[x / 2] >> shift;
+      t[0] += we & 0xFFFF, t[1] += wo & 0xFFFF, t[2] += (we >> 16) & 0xFFFF, t[3] += (wo >> 16) & 0xFFFF;
+    }
+    PutMean(t, uint64_t(x1 - x0) * rows, Out + ox * 4);
+  }
+}
+
+// The same for blocks of any height, a pixel at a time.
+void ReduceRows(const uint8_t* S, int64_t SS, int32_t W, int32_t Y0, int32_t Y1, int32_t FX, std::vector<uint64_t>& Acc,
+                uint8_t* Out) {
+  std::fill(Acc.begin(), Acc.end(), 0);
+  for (int32_t y = Y0; y < Y1; ++y) {
+    const uint8_t* row = S + y * SS;
+    for (size_t i = 0; i < size_t(W) * 4; ++i) Acc[i] += row[i];
+  }
+  const uint64_t rows = uint64_t(Y1 - Y0);
+  for (int32_t x0 = 0, ox = 0; x0 < W; x0 += FX, ++ox) {
+    const int32_t x1 = std::min(W, x0 + FX);
+    uint64_t t[4] = {0, 0, 0, 0};
+    for (int32_t x = x0; x < x1; ++x)
+      for (int c = 0; c < 4; ++c) t[c] += Acc[size_t(x) * 4 + c];
+    PutMean(t, uint64_t(x1 - x0) * rows, Out + ox * 4);
+  }
+}
+
 // Source reduced by FX x FY blocks, each output channel the rounded mean of its block (over the
 // premultiplied values, so colour never exceeds alpha); nullptr when memory runs out.
 cairo_surface_t* ReduceByBlocks(cairo_surface_t* Source, int32_t W, int32_t H, int32_t FX, int32_t FY) {
@@ -48,26 +120,13 @@ cairo_surface_t* ReduceByBlocks(cairo_surface_t* Source, int32_t W, int32_t H, i
   const uint8_t* s = cairo_image_surface_get_data(Source);
   uint8_t* d = cairo_image_surface_get_data(R);
   const int64_t ss = cairo_image_surface_get_stride(Source), ds = cairo_image_surface_get_stride(R);
-  std::vector<uint64_t> sums(size_t(OW) * 4);
+  // Sums of up to 257 bytes fit a 16-bit lane.
+  const bool paired = FY <= 257;
+  std::vector<uint64_t> even(paired ? size_t(W) / 2 + 1 : 0), odd(even.size()), acc(paired ? 0 : size_t(W) * 4);
   for (int32_t oy = 0; oy < OH; ++oy) {
-    std::fill(sums.begin(), sums.end(), 0);
     const int32_t y0 = oy * FY, y1 = std::min(H, y0 + FY);
-    for (int32_t y = y0; y < y1; ++y) {
-      const uint8_t* row = s + y * ss;
-      for (int32_t ox = 0; ox < OW; ++ox) {
-        const int32_t x0 = ox * FX, x1 = std::min(W, x0 + FX);
-        uint32_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
-        for (const uint8_t* p = row + int64_t(x0) * 4, *e = row + int64_t(x1) * 4; p < e; p += 4)
-          c0 += p[0], c1 += p[1], c2 += p[2], c3 += p[3];
-        uint64_t* t = &sums[size_t(ox) * 4];
-        t[0] += c0, t[1] += c1, t[2] += c2, t[3] += c3;
-      }
-    }
-    uint8_t* out = d + oy * ds;
-    for (int32_t ox = 0; ox < OW; ++ox) {
-      const uint64_t n = uint64_t(std::min(W, ox * FX + FX) - ox * FX) * uint64_t(y1 - y0);
-      for (int c = 0; c < 4; ++c) out[ox * 4 + c] = uint8_t((sums[size_t(ox) * 4 + c] + n / 2) / n);
-    }
+    if (paired) ReduceRowsPaired(s, ss, W, y0, y1, FX, even, odd, d + oy * ds);
+    else ReduceRows(s, ss, W, y0, y1, FX, acc, d + oy * ds);
   }
   cairo_surface_mark_dirty(R);
   return R;

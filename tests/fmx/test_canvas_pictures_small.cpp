@@ -73,6 +73,7 @@ TEST(CanvasPicturesSmall, DrawnAtAWholeFractionEachPixelIsTheMeanOfItsBlock) {
       {605, 363, 6, 6, true},    // a size not a multiple: the short blocks at the edges aside
       {300, 300, 3, 5, false},   // translucent pixels, averaged premultiplied
       {256, 256, 16, 16, true},  // a large factor
+      {1040, 780, 4, 260, true}, // blocks taller than 257 rows
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " /" << c.FX << "x" << c.FY);
