@@ -34,18 +34,28 @@ bool EndsWithJPEG(const rtl::String& Ext) {
   return ends(u".jpg") || ends(u".jpeg") || e == u"jpg" || e == u"jpeg";
 }
 
-// The sums of an FX x FY block's four channels rounded to their mean, into Out.
-// A multiplication by the reciprocal, set right by one step where it rounds the wrong way.
-inline void PutMean(const uint64_t (&T)[4], uint64_t Count, uint8_t* Out) {
-  const double inv = 1.0 / double(Count);
-  for (int c = 0; c < 4; ++c) {
-    const uint64_t n = T[c] + Count / 2;
-    uint64_t q = uint64_t(double(n) * inv);
-    if (q * Count > n) --q;
-    else if ((q + 1) * Count <= n) ++q;
-    Out[c] = uint8_t(q);
+// The sums of a block's four channels rounded to their mean, into Out: a multiplication by a
+// fixed-point reciprocal, set right by one step where it rounds the wrong way. The reciprocal
+// is worked out again only when the block's pixel count changes (at the short edge blocks).
+class TMeans {
+ public:
+  void Put(const uint64_t (&T)[4], uint64_t Count, uint8_t* Out) {
+    if (Count != FCount) {
+      FCount = Count;
+      FInverse = (uint64_t(1) << 40) / Count + 1;
+    }
+    for (int c = 0; c < 4; ++c) {
+      const uint64_t n = T[c] + Count / 2;
+      uint64_t q = (n * FInverse) >> 40;
+      if (q * Count > n) --q;
+      else if ((q + 1) * Count <= n) ++q;
+      Out[c] = uint8_t(q);
+    }
   }
-}
+
+ private:
+  uint64_t FCount = 0, FInverse = 0;
+};
 
 // Rows Y0 to Y1 (at most 257 of them) of the source averaged over FX-wide blocks into Out. Two
 // pixels (eight bytes) are summed at a time in 16-bit lanes of two words: Even takes bytes 0, 2,
@@ -76,15 +86,26 @@ void ReduceRowsPaired(const uint8_t* S, int64_t SS, int32_t W, int32_t Y0, int32
   // Pixel x's blue and red are lanes 2 (x & 1) and 2 (x & 1) + 1 of Even word x / 2, its green
   // and alpha the same lanes of Odd.
   const uint64_t rows = uint64_t(Y1 - Y0);
+  TMeans means;
   for (int32_t x0 = 0, ox = 0; x0 < W; x0 += FX, ++ox) {
     const int32_t x1 = std::min(W, x0 + FX);
     uint64_t t[4] = {0, 0, 0, 0};
-    for (int32_t x = x0; x < x1; ++x) {
-      const unsigned shift = unsigned(x & 1) * 32;
-      const uint64_t we = e[x / 2] >> shift, wo = o[x / 2] >> shift;
-      t[0] += we & 0xFFFF, t[1] += wo & 0xFFFF, t[2] += (we >> 16) & 0xFFFF, t[3] += (wo >> 16) & 0xFFFF;
+    if (uint64_t(x1 - x0) * rows <= 257) {
+      // The block's sums fit the 16-bit lanes: pixel sums are added two lanes at a time.
+      uint64_t se = 0, so = 0;
+      for (int32_t x = x0; x < x1; ++x) {
+        const unsigned shift = unsigned(x & 1) * 32;
+        se += (e[x / 2] >> shift) & 0xFFFFFFFFu, so += (o[x / 2] >> shift) & 0xFFFFFFFFu;
+      }
+      t[0] = se & 0xFFFF, t[1] = so & 0xFFFF, t[2] = (se >> 16) & 0xFFFF, t[3] = (so >> 16) & 0xFFFF;
+    } else {
+      for (int32_t x = x0; x < x1; ++x) {
+        const unsigned shift = unsigned(x & 1) * 32;
+        const uint64_t we = e[x / 2] >> shift, wo = o[x / 2] >> shift;
+        t[0] += we & 0xFFFF, t[1] += wo & 0xFFFF, t[2] += (we >> 16) & 0xFFFF, t[3] += (wo >> 16) & 0xFFFF;
+      }
     }
-    PutMean(t, uint64_t(x1 - x0) * rows, Out + ox * 4);
+    means.Put(t, uint64_t(x1 - x0) * rows, Out + ox * 4);
   }
 }
 
@@ -97,12 +118,13 @@ void ReduceRows(const uint8_t* S, int64_t SS, int32_t W, int32_t Y0, int32_t Y1,
     for (size_t i = 0; i < size_t(W) * 4; ++i) Acc[i] += row[i];
   }
   const uint64_t rows = uint64_t(Y1 - Y0);
+  TMeans means;
   for (int32_t x0 = 0, ox = 0; x0 < W; x0 += FX, ++ox) {
     const int32_t x1 = std::min(W, x0 + FX);
     uint64_t t[4] = {0, 0, 0, 0};
     for (int32_t x = x0; x < x1; ++x)
       for (int c = 0; c < 4; ++c) t[c] += Acc[size_t(x) * 4 + c];
-    PutMean(t, uint64_t(x1 - x0) * rows, Out + ox * 4);
+    means.Put(t, uint64_t(x1 - x0) * rows, Out + ox * 4);
   }
 }
 

@@ -776,16 +776,21 @@ void TCanvas::DrawBitmap(const TBitmap& Bitmap, const TRectF& SrcRect, const TRe
   const bool Whole = SrcRect.Left == 0 && SrcRect.Top == 0 && sw == Bitmap.Width() && sh == Bitmap.Height();
   if (!HighSpeed && Whole) {
     // Device pixels per picture pixel along each of its axes. Drawn below half size both ways,
-    // the picture is first averaged over whole blocks of pixels, leaving cairo's filter a
-    // reduction of under two. Only the whole picture: the blocks of a part of it would take in
-    // pixels from beyond its edges.
+    // the picture is first averaged over whole blocks of pixels. The factor leaves cairo's
+    // filter nothing to do at a whole fraction; otherwise it leaves the filter a reduction of
+    // 1/0.85 or more, which it draws closer to the area average than a slighter one.
+    // Only the whole picture: the blocks of a part of it would take in pixels beyond its edges.
     cairo_matrix_t m;
     cairo_get_matrix(FCr, &m);
     const double px = std::hypot(m.xx, m.yx), py = std::hypot(m.xy, m.yy);
-    if (px > 0 && py > 0 && px < 0.5 && py < 0.5) {
+    auto Factor = [](double Scale, int32_t Size) {
+      const double whole = std::round(1 / Scale);
       // A scale a rounding step away from a whole fraction takes that fraction's factor.
-      const int32_t fx = int32_t(std::min(std::floor(1 / px + 1e-4), double(Bitmap.Width())));
-      const int32_t fy = int32_t(std::min(std::floor(1 / py + 1e-4), double(Bitmap.Height())));
+      const double f = std::fabs(whole * Scale - 1) < 1e-4 ? whole : std::floor(0.85 / Scale);
+      return int32_t(std::min(f, double(Size)));
+    };
+    if (px > 0 && py > 0 && px < 0.5 && py < 0.5) {
+      const int32_t fx = Factor(px, Bitmap.Width()), fy = Factor(py, Bitmap.Height());
       if (fx >= 2 && fy >= 2) Reduced = Bitmap.ReducedSurface(fx, fy);
       if (Reduced) {
         cairo_scale(FCr, fx, fy);
