@@ -498,7 +498,7 @@ void THtCanvasFMX::DrawImage(THtImage* Image, const TRectF& R, float Opacity) {
   if (!I) return;
   I->UpdateFrameBitmap();
   const fmx::TBitmap* Bmp = I->ImageBitmap();
-  if (!Bmp || !Bmp->Surface()) return;
+  if (!Bmp || Bmp->IsEmpty()) return;
   if (!FClipRegionData.empty()) {
     String Data = FClipRegionData;
     std::replace(Data.begin(), Data.end(), u'E', u'e');

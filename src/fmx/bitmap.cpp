@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,12 +34,162 @@ bool EndsWithJPEG(const rtl::String& Ext) {
   return ends(u".jpg") || ends(u".jpeg") || e == u"jpg" || e == u"jpeg";
 }
 
+// The sums of a block's four channels rounded to their mean, into Out: a multiplication by a
+// fixed-point reciprocal, set right by one step where it rounds the wrong way. The reciprocal
+// is worked out again only when the block's pixel count changes (at the short edge blocks).
+class TMeans {
+ public:
+  void Put(const uint64_t (&T)[4], uint64_t Count, uint8_t* Out) {
+    if (Count != FCount) {
+      FCount = Count;
+      FInverse = (uint64_t(1) << 40) / Count + 1;
+    }
+    for (int c = 0; c < 4; ++c) {
+      const uint64_t n = T[c] + Count / 2;
+      uint64_t q = (n * FInverse) >> 40;
+      if (q * Count > n) --q;
+      else if ((q + 1) * Count <= n) ++q;
+      Out[c] = uint8_t(q);
+    }
+  }
+
+ private:
+  uint64_t FCount = 0, FInverse = 0;
+};
+
+// Rows Y0 to Y1 (at most 257 of them) of the source averaged over FX-wide blocks into Out. Two
+// pixels (eight bytes) are summed at a time in 16-bit lanes of two words: Even takes bytes 0, 2,
+// 4 and 6 (blue and red of both pixels), Odd bytes 1, 3, 5 and 7 (green and alpha).
+void ReduceRowsPaired(const uint8_t* S, int64_t SS, int32_t W, int32_t Y0, int32_t Y1, int32_t FX,
+                      std::vector<uint64_t>& Even, std::vector<uint64_t>& Odd, uint8_t* Out) {
+  constexpr uint64_t Lanes = 0x00FF00FF00FF00FFull;
+  const int32_t pairs = W / 2;
+  std::fill(Even.begin(), Even.end(), 0);
+  std::fill(Odd.begin(), Odd.end(), 0);
+  uint64_t* __restrict e = Even.data();
+  uint64_t* __restrict o = Odd.data();
+  for (int32_t y = Y0; y < Y1; ++y) {
+    const uint8_t* row = S + y * SS;
+    for (int32_t i = 0; i < pairs; ++i) {
+      uint64_t v;
+      std::memcpy(&v, row + size_t(i) * 8, 8);
+      e[i] += v & Lanes;
+      o[i] += (v >> 8) & Lanes;
+    }
+    if (W & 1) {
+      uint32_t v;
+      std::memcpy(&v, row + size_t(pairs) * 8, 4);
+      e[pairs] += uint64_t(v) & Lanes;
+      o[pairs] += (uint64_t(v) >> 8) & Lanes;
+    }
+  }
+  // Pixel x's blue and red are lanes 2 (x & 1) and 2 (x & 1) + 1 of Even word x / 2, its green
+  // and alpha the same lanes of Odd.
+  const uint64_t rows = uint64_t(Y1 - Y0);
+  TMeans means;
+  for (int32_t x0 = 0, ox = 0; x0 < W; x0 += FX, ++ox) {
+    const int32_t x1 = std::min(W, x0 + FX);
+    uint64_t t[4] = {0, 0, 0, 0};
+    if (uint64_t(x1 - x0) * rows <= 257) {
+      // The block's sums fit the 16-bit lanes: pixel sums are added two lanes at a time.
+      uint64_t se = 0, so = 0;
+      for (int32_t x = x0; x < x1; ++x) {
+        const unsigned shift = unsigned(x & 1) * 32;
+        se += (e[x / 2] >> shift) & 0xFFFFFFFFu, so += (o[x / 2] >> shift) & 0xFFFFFFFFu;
+      }
+      t[0] = se & 0xFFFF, t[1] = so & 0xFFFF, t[2] = (se >> 16) & 0xFFFF, t[3] = (so >> 16) & 0xFFFF;
+    } else {
+      for (int32_t x = x0; x < x1; ++x) {
+        const unsigned shift = unsigned(x & 1) * 32;
+        const uint64_t we = e[x / 2] >> shift, wo = o[x / 2] >> shift;
+        t[0] += we & 0xFFFF, t[1] += wo & 0xFFFF, t[2] += (we >> 16) & 0xFFFF, t[3] += (wo >> 16) & 0xFFFF;
+      }
+    }
+    means.Put(t, uint64_t(x1 - x0) * rows, Out + ox * 4);
+  }
+}
+
+// The same for blocks of any height, a pixel at a time.
+void ReduceRows(const uint8_t* S, int64_t SS, int32_t W, int32_t Y0, int32_t Y1, int32_t FX, std::vector<uint64_t>& Acc,
+                uint8_t* Out) {
+  std::fill(Acc.begin(), Acc.end(), 0);
+  for (int32_t y = Y0; y < Y1; ++y) {
+    const uint8_t* row = S + y * SS;
+    for (size_t i = 0; i < size_t(W) * 4; ++i) Acc[i] += row[i];
+  }
+  const uint64_t rows = uint64_t(Y1 - Y0);
+  TMeans means;
+  for (int32_t x0 = 0, ox = 0; x0 < W; x0 += FX, ++ox) {
+    const int32_t x1 = std::min(W, x0 + FX);
+    uint64_t t[4] = {0, 0, 0, 0};
+    for (int32_t x = x0; x < x1; ++x)
+      for (int c = 0; c < 4; ++c) t[c] += Acc[size_t(x) * 4 + c];
+    means.Put(t, uint64_t(x1 - x0) * rows, Out + ox * 4);
+  }
+}
+
+// Source reduced by FX x FY blocks, each output channel the rounded mean of its block (over the
+// premultiplied values, so colour never exceeds alpha); nullptr when memory runs out.
+cairo_surface_t* ReduceByBlocks(cairo_surface_t* Source, int32_t W, int32_t H, int32_t FX, int32_t FY) {
+  const int32_t OW = (W + FX - 1) / FX, OH = (H + FY - 1) / FY;
+  cairo_surface_t* R = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, OW, OH);
+  if (cairo_surface_status(R) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(R);
+    return nullptr;
+  }
+  cairo_surface_flush(Source);
+  cairo_surface_flush(R);
+  const uint8_t* s = cairo_image_surface_get_data(Source);
+  uint8_t* d = cairo_image_surface_get_data(R);
+  const int64_t ss = cairo_image_surface_get_stride(Source), ds = cairo_image_surface_get_stride(R);
+  // Sums of up to 257 bytes fit a 16-bit lane.
+  const bool paired = FY <= 257;
+  std::vector<uint64_t> even(paired ? size_t(W) / 2 + 1 : 0), odd(even.size()), acc(paired ? 0 : size_t(W) * 4);
+  for (int32_t oy = 0; oy < OH; ++oy) {
+    const int32_t y0 = oy * FY, y1 = std::min(H, y0 + FY);
+    if (paired) ReduceRowsPaired(s, ss, W, y0, y1, FX, even, odd, d + oy * ds);
+    else ReduceRows(s, ss, W, y0, y1, FX, acc, d + oy * ds);
+  }
+  cairo_surface_mark_dirty(R);
+  return R;
+}
+
 }  // namespace
 
 TBitmap::TBitmap(int32_t AWidth, int32_t AHeight) { SetSize(AWidth, AHeight); }
 
 TBitmap::~TBitmap() {
+  DropReduced();
   if (FSurface) cairo_surface_destroy(FSurface);
+}
+
+void TBitmap::DropReduced() const {
+  if (FReduced) cairo_surface_destroy(FReduced);
+  FReduced = nullptr;
+  FReducedX = FReducedY = 0;
+}
+
+cairo_surface_t* TBitmap::Surface() const {
+  std::lock_guard<std::mutex> Lock(FReducedLock);
+  DropReduced();
+  FUntouched = false;
+  return FSurface;
+}
+
+cairo_surface_t* TBitmap::ReducedSurface(int32_t FX, int32_t FY) const {
+  if (FX < 1 || FY < 1) return nullptr;
+  std::lock_guard<std::mutex> Lock(FReducedLock);
+  if (!FSurface) return nullptr;
+  FX = std::min(FX, FWidth);
+  FY = std::min(FY, FHeight);
+  if (!FReduced || FReducedX != FX || FReducedY != FY) {
+    DropReduced();
+    FReduced = ReduceByBlocks(FSurface, FWidth, FHeight, FX, FY);
+    if (!FReduced) return nullptr;
+    FReducedX = FX;
+    FReducedY = FY;
+  }
+  return cairo_surface_reference(FReduced);
 }
 
 TPixelFormat TBitmap::PixelFormat() const {
@@ -53,6 +204,10 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   if (AWidth < 0 || AHeight < 0 || AWidth > MaxSide || AHeight > MaxSide)
     throw EBitmapCodecError("Bitmap size out of range");
   if (AWidth == FWidth && AHeight == FHeight && (FSurface || AWidth == 0 || AHeight == 0)) return;
+  {
+    std::lock_guard<std::mutex> Lock(FReducedLock);
+    DropReduced();
+  }
   if (FSurface) cairo_surface_destroy(FSurface);
   FSurface = nullptr;
   FWidth = FNaturalWidth = AWidth;
@@ -71,7 +226,11 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
 
 bool TBitmap::Map(TMapAccess Access, TBitmapData& Data) {
   if (!FSurface) return false;
-  if (Access != TMapAccess::Read) FUntouched = false;
+  if (Access != TMapAccess::Read) {
+    FUntouched = false;
+    std::lock_guard<std::mutex> Lock(FReducedLock);
+    DropReduced();
+  }
   cairo_surface_flush(FSurface);
   Data.Data = cairo_image_surface_get_data(FSurface);
   Data.Pitch = cairo_image_surface_get_stride(FSurface);
@@ -97,6 +256,10 @@ void TBitmap::Assign(const TBitmap* Source) {
   FNaturalWidth = Source->FNaturalWidth;
   FNaturalHeight = Source->FNaturalHeight;
   FUntouched = false;
+  {
+    std::lock_guard<std::mutex> Lock(FReducedLock);
+    DropReduced();
+  }
   cairo_surface_flush(Source->FSurface);
   cairo_surface_flush(FSurface);
   const uint8_t* s = cairo_image_surface_get_data(Source->FSurface);
@@ -134,6 +297,10 @@ void TBitmap::LoadFromStream(rtl::TStream& Stream) {
     ok = codec::DecodeJPEGToSurfaceReduced(data, size, ImagePixelBudget(), &image, &w, &h, message);
   if (!ok) throw EBitmapCodecError(message);
   // The decoded surface becomes the bitmap's own.
+  {
+    std::lock_guard<std::mutex> Lock(FReducedLock);
+    DropReduced();
+  }
   if (FSurface) cairo_surface_destroy(FSurface);
   FSurface = image;
   FWidth = cairo_image_surface_get_width(image);

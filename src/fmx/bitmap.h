@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "rtl/exceptions.h"
 #include "rtl/stream.h"
@@ -69,18 +70,29 @@ class TBitmap {
   void SaveToStream(rtl::TStream& Stream, const rtl::String& Ext = u".png", int32_t Quality = 90) const;
   void SaveToFile(const rtl::String& FileName, int32_t Quality = 90) const;
 
-  // The surface, for drawing code of this layer; nullptr while empty.
-  cairo_surface_t* Surface() const {
-    FUntouched = false;
-    return FSurface;
-  }
+  // The surface, for drawing code of this layer; nullptr while empty. Whoever takes it may draw
+  // on it, so the reduced copy below is dropped.
+  cairo_surface_t* Surface() const;
+  // The picture reduced by whole factors FX across and FY down: each pixel the average of its
+  // block of FX x FY pixels (the blocks of the right and bottom edge are short where the size is
+  // not a multiple). One copy is kept while the same factors are asked for again, and dropped
+  // when the pixels may change. A new reference the caller releases; nullptr while empty, for
+  // factors below 1 or when memory runs out.
+  cairo_surface_t* ReducedSurface(int32_t FX, int32_t FY) const;
   // Whether every pixel is still transparent black as the last new size left it: nothing was
   // mapped for writing, loaded, assigned or handed out for drawing since.
   bool Untouched() const { return FUntouched && FSurface; }
 
  private:
+  friend class TCanvas;
+  void DropReduced() const;
+
   cairo_surface_t* FSurface = nullptr;
   mutable bool FUntouched = false;
+  // The reduced copy and its factors; the lock keeps it whole when painters share the bitmap.
+  mutable std::mutex FReducedLock;
+  mutable cairo_surface_t* FReduced = nullptr;
+  mutable int32_t FReducedX = 0, FReducedY = 0;
   int32_t FWidth = 0;
   int32_t FHeight = 0;
   int32_t FNaturalWidth = 0;

@@ -758,7 +758,11 @@ void TCanvas::DrawRect(const TRectF& R, float XRadius, float YRadius, uint8_t Co
 
 void TCanvas::DrawBitmap(const TBitmap& Bitmap, const TRectF& SrcRect, const TRectF& DstRect, float Opacity,
                          bool HighSpeed) {
-  if (!Bitmap.Surface() || !rtl::IsFinite(SrcRect) || !rtl::IsFinite(DstRect) || !rtl::IsFinite(Opacity) || Opacity <= 0) return;
+  // Drawing from the bitmap leaves its reduced copy in place (Surface() would drop it).
+  if (Bitmap.IsEmpty() || !Bitmap.FSurface || !rtl::IsFinite(SrcRect) || !rtl::IsFinite(DstRect) ||
+      !rtl::IsFinite(Opacity) || Opacity <= 0)
+    return;
+  Bitmap.FUntouched = false;
   double sw = SrcRect.Width(), sh = SrcRect.Height(), dw = DstRect.Width(), dh = DstRect.Height();
   if (!(sw > 0) || !(sh > 0) || !(dw > 0) || !(dh > 0)) return;
   cairo_new_path(FCr);
@@ -766,7 +770,36 @@ void TCanvas::DrawBitmap(const TBitmap& Bitmap, const TRectF& SrcRect, const TRe
   cairo_save(FCr);
   cairo_translate(FCr, DstRect.Left, DstRect.Top);
   cairo_scale(FCr, dw / sw, dh / sh);
-  cairo_set_source_surface(FCr, Bitmap.Surface(), -SrcRect.Left, -SrcRect.Top);
+  double sx = -SrcRect.Left, sy = -SrcRect.Top;
+  cairo_surface_t* Source = Bitmap.FSurface;
+  cairo_surface_t* Reduced = nullptr;
+  const bool Whole = SrcRect.Left == 0 && SrcRect.Top == 0 && sw == Bitmap.Width() && sh == Bitmap.Height();
+  if (!HighSpeed && Whole) {
+    // Device pixels per picture pixel along each of its axes. Drawn below half size both ways,
+    // the picture is first averaged over whole blocks of pixels. The factor leaves cairo's
+    // filter nothing to do at a whole fraction; otherwise it leaves the filter a reduction of
+    // 1/0.85 or more, which it draws closer to the area average than a slighter one.
+    // Only the whole picture: the blocks of a part of it would take in pixels beyond its edges.
+    cairo_matrix_t m;
+    cairo_get_matrix(FCr, &m);
+    const double px = std::hypot(m.xx, m.yx), py = std::hypot(m.xy, m.yy);
+    auto Factor = [](double Scale, int32_t Size) {
+      const double whole = std::round(1 / Scale);
+      // A scale a rounding step away from a whole fraction takes that fraction's factor.
+      const double f = std::fabs(whole * Scale - 1) < 1e-4 ? whole : std::floor(0.85 / Scale);
+      return int32_t(std::min(f, double(Size)));
+    };
+    if (px > 0 && py > 0 && px < 0.5 && py < 0.5) {
+      const int32_t fx = Factor(px, Bitmap.Width()), fy = Factor(py, Bitmap.Height());
+      if (fx >= 2 && fy >= 2) Reduced = Bitmap.ReducedSurface(fx, fy);
+      if (Reduced) {
+        cairo_scale(FCr, fx, fy);
+        sx /= fx, sy /= fy, sw /= fx, sh /= fy;
+        Source = Reduced;
+      }
+    }
+  }
+  cairo_set_source_surface(FCr, Source, sx, sy);
   cairo_pattern_t* Pat = cairo_get_source(FCr);
   cairo_pattern_set_filter(Pat, HighSpeed ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
   cairo_pattern_set_extend(Pat, CAIRO_EXTEND_PAD);
@@ -774,6 +807,7 @@ void TCanvas::DrawBitmap(const TBitmap& Bitmap, const TRectF& SrcRect, const TRe
   cairo_clip(FCr);
   cairo_paint_with_alpha(FCr, std::min(Opacity, 1.0f));
   cairo_restore(FCr);
+  if (Reduced) cairo_surface_destroy(Reduced);
 }
 
 void TCanvas::Clear(uint32_t Color) {
